@@ -76,6 +76,11 @@ struct SyncOutcome {
 // doubled. Blocks; `progress` is called on the same thread.
 SyncOutcome syncCardFile(Module1& module, const SyncAccount& account, const SyncProgressSink& progress = {});
 
+// The address as kept and shown: trimmed, and without any user name or
+// password typed into it ("https://ann:secret@host/"), which would
+// otherwise be saved with the account.
+QString plainServerAddress(const QString& typed);
+
 // The server and user this card file was synced with last (no password);
 // empty texts where it never was.
 FileStatus rememberedAccount(Module1& module, SyncAccount& account);
